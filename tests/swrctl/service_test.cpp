@@ -1,0 +1,57 @@
+// What `swrctl service install` writes into the service's command line: the
+// options parse back to the same, and each argument survives the Windows
+// command line's quoting.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "station/mqtt/mqtt_options.h"
+#include "tools/swrctl/service.h"
+
+namespace {
+
+auto Fields(const swrctl::Options& o) {
+  return std::make_tuple(o.listen, o.tokenFile, o.readOnly, o.mqtt.url, o.mqtt.caFile,
+                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.mqtt.http);
+}
+
+TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
+  std::vector<std::vector<std::string>> lines = {
+      {},
+      {"--listen", "[::1]:0", "--read-only"},
+      {"--token-file=C:\\Program Files\\a \"b\"\\", "--listen", "0.0.0.0:8537"},
+  };
+  if (swrctl::MqttBuilt()) {
+    lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
+                     "--mqtt-rate", "10", "--no-http"});
+    lines.push_back({"--mqtt", "mqtts://host", "--mqtt-ca", "ca.pem", "--mqtt-rate", "4"});
+  }
+  for (std::vector<std::string> line : lines) {
+    line.insert(line.begin(), {"service", "install"});
+    const swrctl::ParseResult given = swrctl::ParseArgs(line);
+    ASSERT_TRUE(given.ok()) << given.error;
+    std::vector<std::string> again = swrctl::ServeArguments(given.options);
+    again.insert(again.begin(), {"service", "run"});
+    const swrctl::ParseResult back = swrctl::ParseArgs(again);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(Fields(back.options), Fields(given.options)) << line.back();
+    EXPECT_EQ(back.options.serviceVerb, "run");
+  }
+}
+
+TEST(SwrctlService, WindowsQuotingKeepsEveryArgument) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"plain", "plain"},
+      {"", "\"\""},
+      {"C:\\Program Files\\swrpanel\\swrctl.exe", "\"C:\\Program Files\\swrpanel\\swrctl.exe\""},
+      {"C:\\no\\space\\", "C:\\no\\space\\"},
+      {"C:\\with space\\", "\"C:\\with space\\\\\""},
+      {"a\"b", "\"a\\\"b\""},
+      {"a\\\"b", "\"a\\\\\\\"b\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(swrctl::WindowsQuoted(c.first), c.second) << c.first;
+}
+
+}  // namespace
