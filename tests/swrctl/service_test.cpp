@@ -12,9 +12,10 @@
 
 namespace {
 
-auto Fields(const swrctl::Options& o) {
+auto Fields(const swrctl::Options& options) {
+  const swrctl::ServeOptions& o = options.serve;
   return std::make_tuple(o.listen, o.tokenFile, o.readOnly, o.mqtt.url, o.mqtt.caFile,
-                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.mqtt.http);
+                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http);
 }
 
 TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
@@ -23,11 +24,11 @@ TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
       {"--listen", "[::1]:0", "--read-only"},
       {"--token-file=C:\\Program Files\\a \"b\"\\", "--listen", "0.0.0.0:8537"},
   };
-  if (swrctl::MqttBuilt()) {
-    lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
-                     "--mqtt-rate", "10", "--no-http"});
-    lines.push_back({"--mqtt", "mqtts://host", "--mqtt-ca", "ca.pem", "--mqtt-rate", "4"});
-  }
+  lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
+                   "--mqtt-rate", "10", "--no-http"});
+#ifndef _WIN32  // no TLS in the Windows builds
+  lines.push_back({"--mqtt", "mqtts://host", "--mqtt-ca", "ca.pem", "--mqtt-rate", "4"});
+#endif
   for (std::vector<std::string> line : lines) {
     line.insert(line.begin(), {"service", "install"});
     const swrctl::ParseResult given = swrctl::ParseArgs(line);
