@@ -170,8 +170,10 @@ wait_for test/meter/availability offline 20
 # are removed, commands are not taken, the password never printed; a clean
 # stop says offline itself.
 rm -f "$dir/in"; mkfifo "$dir/in"
-SWRCTL_DEMO_CONTROL=stdin "$demo" serve --mqtt "mqtt://ham:s3cret@127.0.0.1:$port" --read-only \
-  --mqtt-prefix test/meter --listen 127.0.0.1:$((port + 1)) <"$dir/in" >"$dir/serve.out" 2>"$dir/serve.err" &
+# Any free port for HTTP: a fixed one next to the broker's may be taken by a
+# test running beside this one.
+SWRCTL_DEMO_CONTROL=stdin XDG_STATE_HOME="$dir" "$demo" serve --mqtt "mqtt://ham:s3cret@127.0.0.1:$port" \
+  --read-only --mqtt-prefix test/meter --listen 127.0.0.1:0 <"$dir/in" >"$dir/serve.out" 2>"$dir/serve.err" &
 serve_pid=$!
 exec 3>"$dir/in"
 wait_for test/meter/availability online 10
