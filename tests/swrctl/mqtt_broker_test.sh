@@ -16,7 +16,7 @@ source "$(dirname "$0")/mqtt_broker_lib.sh"
 # A retained command would be carried out again at every (re)connect: it
 # is refused when the subscription delivers it.
 pub -r -t test/meter/set/blocking -m ON
-start_serve --no-http
+start_serve --no-http --swr-alarm 1.0 --swr-alarm-hold 0.2 --swr-alarm-power 1
 wait_for test/meter/availability online 10
 for _ in $(seq 30); do grep -q 'retained command' "$dir/serve.err" && break; sleep 0.1; done
 grep -q 'test/meter/set/blocking: a retained command is never carried out' "$dir/serve.err" ||
@@ -160,6 +160,12 @@ wait_for test/meter/link disconnected 5
 control plug >/dev/null
 wait_for test/meter/live true 10
 
+# The SWR alarm: raised by the steady carrier, retained, lowered by the ack topic.
+wait_for test/meter/alarm/state ON 10
+control "tx off" >/dev/null
+pub -t test/meter/alarm/ack -m ACK
+wait_for test/meter/alarm/state OFF 10
+
 # SIGKILL: the broker's last will says offline.
 kill -KILL "$serve_pid"; wait "$serve_pid" 2>/dev/null
 serve_pid=
@@ -171,6 +177,7 @@ wait_for test/meter/availability offline 20
 # stop says offline itself.
 rm -f "$dir/in"; mkfifo "$dir/in"
 SWRCTL_DEMO_CONTROL=stdin "$demo" serve --mqtt "mqtt://ham:s3cret@127.0.0.1:$port" --read-only \
+  --swr-alarm 1.0 --swr-alarm-hold 0.2 --swr-alarm-power 1 \
   --mqtt-prefix test/meter --listen 127.0.0.1:$((port + 1)) <"$dir/in" >"$dir/serve.out" 2>"$dir/serve.err" &
 serve_pid=$!
 exec 3>"$dir/in"
@@ -181,6 +188,10 @@ control clear >/dev/null
 pub -t test/meter/set/blocking -m ON
 sleep 1
 [ -z "$(control received)" ] || fail "read-only took a command"
+wait_for test/meter/alarm/state ON 10
+pub -t test/meter/alarm/ack -m ACK
+sleep 1
+[ "$(first 2 -t test/meter/alarm/state)" = ON ] || fail "read-only took an acknowledgement"
 grep -q 'mqtt://ham:\*\*\*@127.0.0.1' "$dir/serve.out" || fail "the URL is not shown without its password: $(cat "$dir/serve.out")"
 grep -q s3cret "$dir/serve.out" "$dir/serve.err" && fail "the password was printed"
 kill -TERM "$serve_pid"
