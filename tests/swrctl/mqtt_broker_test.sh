@@ -16,7 +16,7 @@ source "$(dirname "$0")/mqtt_broker_lib.sh"
 # A retained command would be carried out again at every (re)connect: it
 # is refused when the subscription delivers it.
 pub -r -t test/meter/set/blocking -m ON
-start_serve --no-http
+start_serve --no-http --swr-alarm 1.0 --swr-alarm-hold 0.2 --swr-alarm-power 1
 wait_for test/meter/availability online 10
 for _ in $(seq 30); do grep -q 'retained command' "$dir/serve.err" && break; sleep 0.1; done
 grep -q 'test/meter/set/blocking: a retained command is never carried out' "$dir/serve.err" ||
@@ -27,7 +27,7 @@ control "rate 50" >/dev/null
 
 # Discovery: every document retained, one device for all of them.
 sub -t 'homeassistant/+/test_meter/+/config' -v -W 2 >"$dir/discovery" 2>/dev/null
-[ "$(wc -l <"$dir/discovery")" -eq 17 ] || fail "$(wc -l <"$dir/discovery") discovery documents, not 17"
+[ "$(wc -l <"$dir/discovery")" -eq 19 ] || fail "$(wc -l <"$dir/discovery") discovery documents, not 19"
 for expect in \
   'sensor/test_meter/power/config .*"state_topic":"test/meter/reading".*"unit_of_measurement":"W","device_class":"power"' \
   'sensor/test_meter/swr/config .*"value_template":"\{\{ value_json.swr_value \}\}"' \
@@ -160,6 +160,12 @@ wait_for test/meter/link disconnected 5
 control plug >/dev/null
 wait_for test/meter/live true 10
 
+# The SWR alarm: raised by the steady carrier, retained, lowered by the ack topic.
+wait_for test/meter/alarm/state ON 10
+control "tx off" >/dev/null
+pub -t test/meter/alarm/ack -m ACK
+wait_for test/meter/alarm/state OFF 10
+
 # SIGKILL: the broker's last will says offline.
 kill -KILL "$serve_pid"; wait "$serve_pid" 2>/dev/null
 serve_pid=
@@ -173,7 +179,8 @@ rm -f "$dir/in"; mkfifo "$dir/in"
 # Any free port for HTTP: a fixed one next to the broker's may be taken by a
 # test running beside this one.
 SWRCTL_DEMO_CONTROL=stdin XDG_STATE_HOME="$dir" "$demo" serve --mqtt "mqtt://ham:s3cret@127.0.0.1:$port" \
-  --read-only --mqtt-prefix test/meter --listen 127.0.0.1:0 <"$dir/in" >"$dir/serve.out" 2>"$dir/serve.err" &
+  --read-only --swr-alarm 1.0 --swr-alarm-hold 0.2 --swr-alarm-power 1 \
+  --mqtt-prefix test/meter --listen 127.0.0.1:0 <"$dir/in" >"$dir/serve.out" 2>"$dir/serve.err" &
 serve_pid=$!
 exec 3>"$dir/in"
 wait_for test/meter/availability online 10
@@ -183,6 +190,10 @@ control clear >/dev/null
 pub -t test/meter/set/blocking -m ON
 sleep 1
 [ -z "$(control received)" ] || fail "read-only took a command"
+wait_for test/meter/alarm/state ON 10
+pub -t test/meter/alarm/ack -m ACK
+sleep 1
+[ "$(first 2 -t test/meter/alarm/state)" = ON ] || fail "read-only took an acknowledgement"
 grep -q 'mqtt://ham:\*\*\*@127.0.0.1' "$dir/serve.out" || fail "the URL is not shown without its password: $(cat "$dir/serve.out")"
 grep -q s3cret "$dir/serve.out" "$dir/serve.err" && fail "the password was printed"
 kill -TERM "$serve_pid"

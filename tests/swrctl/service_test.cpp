@@ -15,7 +15,8 @@ namespace {
 auto Fields(const swrctl::Options& options) {
   const swrctl::ServeOptions& o = options.serve;
   return std::make_tuple(o.listen, o.tokenFile, o.readOnly, o.mqtt.url, o.mqtt.caFile,
-                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http);
+                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http, o.rig, o.swrAlarmTenths,
+                         o.swrAlarmHoldMs, o.swrAlarmWatts, o.healthWindow, o.healthMarginTenths);
 }
 
 TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
@@ -23,6 +24,8 @@ TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
       {},
       {"--listen", "[::1]:0", "--read-only"},
       {"--token-file=C:\\Program Files\\a \"b\"\\", "--listen", "0.0.0.0:8537"},
+      {"--rig", "[::1]:4533", "--swr-alarm", "2.5", "--swr-alarm-hold", "0.3", "--swr-alarm-power",
+       "20", "--health-window", "7", "--health-margin", "1.2"},
   };
   lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
                    "--mqtt-rate", "10", "--no-http"});
