@@ -16,7 +16,9 @@ auto Fields(const swrctl::Options& options) {
   const swrctl::ServeOptions& o = options.serve;
   return std::make_tuple(o.listen, o.tokenFile, o.readOnly, o.mqtt.url, o.mqtt.caFile,
                          o.mqtt.prefix, o.mqtt.ratePerSecond, o.http, o.rig, o.swrAlarmTenths,
-                         o.swrAlarmHoldMs, o.swrAlarmWatts, o.healthWindow, o.healthMarginTenths);
+                         o.swrAlarmHoldMs, o.swrAlarmWatts, o.healthWindow, o.healthMarginTenths,
+                         o.logFile, o.noLog, o.txThresholdW, o.txHangMs, o.keepHistoryDays,
+                         o.keepTransmissionDays);
 }
 
 TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
@@ -26,6 +28,9 @@ TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
       {"--token-file=C:\\Program Files\\a \"b\"\\", "--listen", "0.0.0.0:8537"},
       {"--rig", "[::1]:4533", "--swr-alarm", "2.5", "--swr-alarm-hold", "0.3", "--swr-alarm-power",
        "20", "--health-window", "7", "--health-margin", "1.2"},
+      {"--log", "D:\\station log.db", "--tx-threshold", "0.0000000001", "--tx-hang", "300",
+       "--keep-history", "7", "--keep-transmissions", "365"},
+      {"--no-log", "--tx-threshold", "10000"},
   };
   lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
                    "--mqtt-rate", "10", "--no-http"});
