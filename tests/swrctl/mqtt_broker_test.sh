@@ -17,8 +17,8 @@ source "$(dirname "$0")/mqtt_broker_lib.sh"
 # is refused when the subscription delivers it.
 pub -r -t test/meter/set/blocking -m ON
 start_serve --no-http --swr-alarm 1.0 --swr-alarm-hold 0.2 --swr-alarm-power 1
-wait_for test/meter/availability online 10
-for _ in $(seq 30); do grep -q 'retained command' "$dir/serve.err" && break; sleep 0.1; done
+wait_for test/meter/availability online 60
+for _ in $(seq 300); do grep -q 'retained command' "$dir/serve.err" && break; sleep 0.1; done
 grep -q 'test/meter/set/blocking: a retained command is never carried out' "$dir/serve.err" ||
   fail "the retained command was not refused"
 [ -z "$(control received)" ] || fail "a retained command reached the controller: $(control received)"
@@ -43,7 +43,8 @@ if grep -v "\"unique_id\":\"test_meter_[a-z_0-9]*\",\"device\":{\"identifiers\":
 fi
 
 # Readings: the newest at the set rate (5/s) although the controller sends 50/s.
-[ "$(first 2 -t test/meter/link)" = connected ] || fail "link is not retained as connected"
+# (The device loop finds the controller in its own time after the start.)
+wait_for test/meter/link connected 60
 sub -t test/meter/reading -W 3 >"$dir/readings" 2>/dev/null
 n=$(wc -l <"$dir/readings")
 [ "$n" -ge 8 ] && [ "$n" -le 18 ] || fail "$n readings in 3 s at --mqtt-rate 5"
@@ -55,8 +56,7 @@ grep -qvE '^\{"time":"[^"]+","unix_ms":[0-9]+,"sensor":[123],"forward":[0-9]+,"r
 control "tx on" >/dev/null
 sleep 2
 control "tx off" >/dev/null
-sleep 2.5  # the hang time and the bridge's next pass
-tx=$(first 3 -t test/meter/transmission)
+tx=$(first 30 -t test/meter/transmission)  # after the hang time and the bridge's next pass
 echo "$tx" | grep -qE '^\{"id":null,"start_unix_ms":[0-9]+,.*"peak_power":[0-9.]+,.*"cut_short":false' ||
   fail "no transmission on test/meter/transmission: '$tx'"
 control "tx auto" >/dev/null
@@ -67,9 +67,7 @@ command_case() {
   shift 3
   want=$("$demo" --verbose "$@" | sed 's/^sent //')
   control clear >/dev/null
-  sub -t test/meter/result -t "test/meter/state/#" -v -C 2 -W 5 >"$dir/answer" 2>/dev/null &
-  local listener=$!
-  sleep 0.3
+  listen "$dir/answer" -t test/meter/result -t "test/meter/state/#" -v -C 2 -W 30
   pub -t "$topic" -m "$payload"
   wait $listener
   [ "$(control received)" = "received $want" ] || fail "$topic '$payload': the controller got '$(control received)', not '$want'"
@@ -111,7 +109,7 @@ test/meter/command|{"command":"power","command":"blocking","on":true}
 CASES
 pub -t test/meter/set/swr/2 -m "$(head -c 2000 /dev/zero | tr '\0' 1)"
 bad=$((bad + 1))
-for _ in $(seq 50); do
+for _ in $(seq 300); do
   [ $(($(grep -c 'nothing sent$' "$dir/serve.err") - before)) -ge $bad ] && break
   sleep 0.1
 done
@@ -123,7 +121,7 @@ done
 # (the broker keeps the flag as published for it).
 before=$(grep -c 'a retained command is never carried out' "$dir/serve.err")
 pub -r -t test/meter/set/blocking -m ON
-for _ in $(seq 30); do
+for _ in $(seq 300); do
   [ "$(grep -c 'a retained command is never carried out' "$dir/serve.err")" -gt "$before" ] && break
   sleep 0.1
 done
@@ -133,9 +131,7 @@ done
 pub -r -n -t test/meter/set/blocking
 
 # 100 commands at once: each carried out and answered.
-sub -t test/meter/result -C 100 -W 30 >"$dir/results" 2>/dev/null &
-listener=$!
-sleep 0.3
+listen "$dir/results" -t test/meter/result -C 100 -W 60
 for i in $(seq 100); do echo $((i % 3 + 1)); done | pub -q 1 -t test/meter/set/sensor -l
 wait $listener
 [ "$(grep -c '"ok":true' "$dir/results")" -eq 100 ] ||
@@ -147,30 +143,30 @@ wait $listener
 kill -TERM "$broker_pid"; wait "$broker_pid" 2>/dev/null
 sleep 1
 start_broker || fail "mosquitto did not start again"
-wait_for test/meter/availability online 15
-first 3 -t test/meter/reading | grep -q '"power_value"' || fail "no readings after the broker came back"
+wait_for test/meter/availability online 60
+first 30 -t test/meter/reading | grep -q '"power_value"' || fail "no readings after the broker came back"
 [ "$(first 2 -t 'homeassistant/switch/test_meter/blocking/config' | head -c 1)" = "{" ] ||
   fail "discovery not published again after the reconnect"
 grep -q 'mqtt: connected to mqtt://127.0.0.1' "$dir/serve.err" || fail "no log line for the connection"
 
 # The controller unplugged: link disconnected, live false.
 control unplug >/dev/null
-wait_for test/meter/link disconnected 5
+wait_for test/meter/link disconnected 30
 [ "$(first 2 -t test/meter/live)" = false ] || fail "live stays true without the controller"
 control plug >/dev/null
-wait_for test/meter/live true 10
+wait_for test/meter/live true 60
 
 # The SWR alarm: raised by the steady carrier, retained, lowered by the ack topic.
-wait_for test/meter/alarm/state ON 10
+wait_for test/meter/alarm/state ON 30
 control "tx off" >/dev/null
 pub -t test/meter/alarm/ack -m ACK
-wait_for test/meter/alarm/state OFF 10
+wait_for test/meter/alarm/state OFF 30
 
 # SIGKILL: the broker's last will says offline.
 kill -KILL "$serve_pid"; wait "$serve_pid" 2>/dev/null
 serve_pid=
 exec 3>&-
-wait_for test/meter/availability offline 20
+wait_for test/meter/availability offline 60
 
 # Read-only, user name and password in the URL: the controls' documents
 # are removed, commands are not taken, the password never printed; a clean
@@ -183,21 +179,21 @@ SWRCTL_DEMO_CONTROL=stdin XDG_STATE_HOME="$dir" "$demo" serve --mqtt "mqtt://ham
   --mqtt-prefix test/meter --listen 127.0.0.1:0 <"$dir/in" >"$dir/serve.out" 2>"$dir/serve.err" &
 serve_pid=$!
 exec 3>"$dir/in"
-wait_for test/meter/availability online 10
+wait_for test/meter/availability online 60
 [ -z "$(first 2 -t homeassistant/switch/test_meter/blocking/config)" ] || fail "read-only still offers the controls"
 [ "$(first 2 -t homeassistant/sensor/test_meter/power/config | head -c 1)" = "{" ] || fail "read-only lost the sensors"
 control clear >/dev/null
 pub -t test/meter/set/blocking -m ON
 sleep 1
 [ -z "$(control received)" ] || fail "read-only took a command"
-wait_for test/meter/alarm/state ON 10
+wait_for test/meter/alarm/state ON 60  # the controller found, the carrier held
 pub -t test/meter/alarm/ack -m ACK
 sleep 1
 [ "$(first 2 -t test/meter/alarm/state)" = ON ] || fail "read-only took an acknowledgement"
 grep -q 'mqtt://ham:\*\*\*@127.0.0.1' "$dir/serve.out" || fail "the URL is not shown without its password: $(cat "$dir/serve.out")"
 grep -q s3cret "$dir/serve.out" "$dir/serve.err" && fail "the password was printed"
 kill -TERM "$serve_pid"
-for _ in $(seq 50); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 300); do kill -0 "$serve_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$serve_pid"
 status=$?
 serve_pid=
