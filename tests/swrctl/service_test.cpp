@@ -15,7 +15,7 @@ namespace {
 auto Fields(const swrctl::Options& options) {
   const swrctl::ServeOptions& o = options.serve;
   return std::make_tuple(o.listen, o.tokenFile, o.readOnly, o.mqtt.url, o.mqtt.caFile,
-                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http, o.rig, o.swrAlarmTenths,
+                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http, o.rig, o.wsjtx, o.swrAlarmTenths,
                          o.swrAlarmHoldMs, o.swrAlarmWatts, o.healthWindow, o.healthMarginTenths,
                          o.logFile, o.noLog, o.txThresholdW, o.txHangMs, o.keepHistoryDays,
                          o.keepTransmissionDays);
@@ -31,6 +31,8 @@ TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
       {"--log", "D:\\station log.db", "--tx-threshold", "0.0000000001", "--tx-hang", "300",
        "--keep-history", "7", "--keep-transmissions", "365"},
       {"--no-log", "--tx-threshold", "10000"},
+      {"--wsjtx", "--rig", "localhost"},  // --wsjtx without its value: the default
+      {"--wsjtx", "239.255.0.1", "--no-log"},
   };
   lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
                    "--mqtt-rate", "10", "--no-http"});
