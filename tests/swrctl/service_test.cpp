@@ -15,11 +15,11 @@ namespace {
 auto Fields(const swrctl::Options& options) {
   const swrctl::ServeOptions& o = options.serve;
   return std::make_tuple(o.listen, o.tokenFile, o.readOnly, o.mqtt.url, o.mqtt.caFile,
-                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http, o.rig, o.wsjtx, o.swrAlarmTenths,
+                         o.mqtt.prefix, o.mqtt.ratePerSecond, o.http, o.rig, o.wsjtx, o.n1mm, o.swrAlarmTenths,
                          o.swrAlarmHoldMs, o.swrAlarmWatts, o.healthWindow, o.healthMarginTenths,
                          o.logFile, o.noLog, o.txThresholdW, o.txHangMs, o.keepHistoryDays,
                          o.keepTransmissionDays, o.swrAlarmHalt, o.alarmBeforeSeconds,
-                         o.alarmAfterSeconds);
+                         o.alarmAfterSeconds, o.sensorNames);
 }
 
 TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
@@ -35,6 +35,7 @@ TEST(SwrctlService, ServeArgumentsParseBackToTheSameOptions) {
       {"--no-log", "--tx-threshold", "10000"},
       {"--wsjtx", "--rig", "localhost"},  // --wsjtx without its value: the default
       {"--wsjtx", "239.255.0.1", "--no-log"},
+      {"--n1mm", "--wsjtx", ":2238", "--sensor-name", "3=Beam \"A\" 20 m", "--sensor-name", "1=Дипол"},
   };
   lines.push_back({"--mqtt", "mqtt://u:p%40@host:1884", "--mqtt-prefix", "shack/swr",
                    "--mqtt-rate", "10", "--no-http"});
